@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -80,6 +81,42 @@ private slots:
         const auto [code, output] = vantor::test::run(QStringList{QStringLiteral(VANTOR_EXECUTABLE)} + arguments);
         QCOMPARE(code, status);
         QVERIFY2(output.contains(said), qPrintable(output));
+        QVERIFY(!QFile::exists(QStringLiteral("list.xls")));
+    }
+
+    // No command shows a password a location holds, whatever the location's form, readable or not.
+    void locationsNeverShowAPassword_data()
+    {
+        QTest::addColumn<QStringList>("arguments"); // %F: a new file in the test's folder, %O: an old Access file
+        QTest::addColumn<int>("status");
+        const QString ipv6 = QStringLiteral("postgresql://alice:S3cret-word@[::1:56780/masktest");
+        const QString keywords = QStringLiteral("host=127.0.0.1 password=S3cret-word dbname=masktest");
+        QTest::newRow("shown, IPv6 not closed") << QStringList{"--show-location", "--database", ipv6} << 0;
+        QTest::newRow("shown, key=value") << QStringList{"--show-location", "--database", keywords} << 0;
+        QTest::newRow("report, upper-case scheme")
+            << QStringList{"--report", "1", "--output", "%F.xlsx", "--database", ipv6.toUpper()} << 1;
+        QTest::newRow("report, key=value")
+            << QStringList{"--report", "1", "--output", "%F.xlsx", "--database", keywords} << 1;
+        QTest::newRow("created, bad escape")
+            << QStringList{"--create-database", "postgresql://alice:S3cret-word%zz@127.0.0.1/masktest"} << 1;
+        QTest::newRow("copied, key=value") << QStringList{"--copy-records", keywords, "--database", "%F.mdb"} << 1;
+        QTest::newRow("converted, one slash")
+            << QStringList{"--import-legacy", "%O", "--database", "postgresql:/alice:S3cret-word@127.0.0.1/x"} << 1;
+    }
+    void locationsNeverShowAPassword()
+    {
+        QFETCH(QStringList, arguments);
+        const QString file = m_dir.filePath(QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-'));
+        arguments.replaceInStrings(QStringLiteral("%F"), file);
+        arguments.replaceInStrings(QStringLiteral("%O"),
+                                   qEnvironmentVariable("VANTOR_FIXTURES")
+                                       + QStringLiteral("/legacy/MaskTest-text.mdb"));
+        const auto [code, output] = vantor::test::run(QStringList{QStringLiteral(VANTOR_EXECUTABLE)} + arguments);
+        QTEST(code, "status");
+        QVERIFY(!output.isEmpty());
+        QVERIFY(!output.contains(u"S3cret-word", Qt::CaseInsensitive)); // the output itself would show it
+        QVERIFY(!QFileInfo::exists(file + QStringLiteral(".mdb"))
+                && !QFileInfo::exists(file + QStringLiteral(".xlsx")));
     }
 
     // The rule as the program applies it to its real environment, copied to a folder of its

@@ -512,16 +512,41 @@ private slots:
         QVERIFY2(error.description.contains(named), qPrintable(error.description));
         QVERIFY(!error.description.contains(clerkPassword) && !error.description.contains(outsiderPassword));
     }
+    // A password in a location is refused, whatever the form, and never shown: neither where
+    // libpq understands the location nor where it cannot read it and says why.
+    void passwordInTheLocationIsRefusedAndNeverShown_data()
+    {
+        QTest::addColumn<QString>("location"); // PW: the password
+        QTest::addColumn<bool>("understood");
+        QTest::newRow("URI") << "postgresql://clerk:PW@127.0.0.1:5432/masktest" << true;
+        QTest::newRow("upper-case scheme") << "POSTGRESQL://clerk:PW@127.0.0.1:5432/masktest" << true;
+        QTest::newRow("key=value") << "host=127.0.0.1 dbname=masktest user=clerk password=PW" << true;
+        QTest::newRow("IPv6 address not closed") << "postgresql://clerk:PW@[::1:5432/masktest" << false;
+        QTest::newRow("upper case, not closed") << "POSTGRESQL://clerk:PW@[::1:5432/masktest" << false;
+        QTest::newRow("bad escape") << "postgresql://clerk:PW%zz@127.0.0.1/masktest" << false;
+        QTest::newRow("parameter with a second =") << "postgresql://127.0.0.1/masktest?password=PW=x" << false;
+        QTest::newRow("bad escape in a parameter") << "postgresql://127.0.0.1/masktest?password=%zzPW" << false;
+        QTest::newRow("key=value, quote not closed") << "host=127.0.0.1 password='PW dbname=masktest" << false;
+        QTest::newRow("one slash") << "postgresql:/clerk:PW@127.0.0.1/masktest" << false;
+        QTest::newRow("another scheme") << "mysql://clerk:PW@127.0.0.1/masktest" << false;
+    }
     void passwordInTheLocationIsRefusedAndNeverShown()
     {
-        const QString location = QStringLiteral("postgresql://%1:%2@127.0.0.1:%3/%4")
-                                     .arg(clerk, clerkPassword, server.port, clerkDatabase({}));
+        QFETCH(QString, location);
+        QFETCH(bool, understood);
+        location.replace(QStringLiteral("PW"), clerkPassword);
+        const RecordsLocation records = RecordsLocation::fromText(location);
+        QVERIFY(records.isServer());
+        QVERIFY(!records.displayName().contains(clerkPassword));
+        QCOMPARE(records.displayName().contains(u"\"masktest\""), understood);
         RecordSet rs;
         const StoreError error = open(rs, location);
         QCOMPARE(error.number, qint32(InvalidArgument));
-        QVERIFY2(error.description.contains(u".pgpass"), qPrintable(error.description));
         QVERIFY(!error.description.contains(clerkPassword));
-        QVERIFY(!RecordsLocation::fromText(location).displayName().contains(clerkPassword));
+        QCOMPARE(error.description.contains(u".pgpass"), understood);
+        const StoreError refused = masktest::createDatabase(records);
+        QCOMPARE(refused.number, qint32(InvalidArgument));
+        QVERIFY(!refused.description.contains(clerkPassword));
     }
     void clerkWorksWithTheFourRightsAlone()
     {
