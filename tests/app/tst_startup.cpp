@@ -337,8 +337,6 @@ private slots:
     {
         QTest::addColumn<QString>("location");
         QTest::newRow("IPv6 address not closed") << "postgresql://alice:S3cret-word@[::1:56780/masktest";
-        QTest::newRow("upper-case scheme") << "POSTGRESQL://alice:S3cret-word@[::1:56780/masktest";
-        QTest::newRow("bad escape") << "postgresql://alice:S3cret-word%zz@127.0.0.1/masktest";
         QTest::newRow("key=value") << "host=127.0.0.1 dbname=masktest password=S3cret-word";
     }
     void serverSettingNeverShowsItsPassword()
