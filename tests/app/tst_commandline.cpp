@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -69,7 +70,14 @@ private slots:
         QTest::addColumn<QString>("said");
         QTest::newRow("sample") << QStringList{"--sample", "5"} << 2 << "--sample goes with --create-database";
         QTest::newRow("output") << QStringList{"--output", "x.xlsx"} << 2 << "--output goes with --report";
-        QTest::newRow("stray word") << QStringList{"records"} << 2 << "unexpected argument";
+        QTest::newRow("stray word") << QStringList{"records"} << 2 << "vantor: unexpected argument";
+        // The parser's own mistakes are usage errors like the others.
+        QTest::newRow("unknown option") << QStringList{"--bogus"} << 2 << "vantor: unknown option 'bogus'";
+        QTest::newRow("value missing") << QStringList{"--database"} << 2 << "vantor: Missing value after '--database'";
+        // The report is an .xlsx workbook, never one under another kind's name.
+        QTest::newRow("report as .xls") << QStringList{"--report", "1",          "--output",
+                                                       "list.xls", "--database", "none.mdb"}
+                                        << 2 << "name the output FILE.xlsx";
         QTest::newRow("version") << QStringList{"--version"} << 0 << "Vantor " VANTOR_VERSION;
     }
     void alone()
@@ -80,6 +88,37 @@ private slots:
         const auto [code, output] = vantor::test::run(QStringList{QStringLiteral(VANTOR_EXECUTABLE)} + arguments);
         QCOMPARE(code, status);
         QVERIFY2(output.contains(said), qPrintable(output));
+        QVERIFY(!QFile::exists(QStringLiteral("list.xls")));
+    }
+
+    // No command shows a password a location holds, whatever the location's form, readable or not.
+    void locationsNeverShowAPassword_data()
+    {
+        QTest::addColumn<QStringList>("arguments"); // %F: a new file in the test's folder, %O: an old Access file
+        QTest::addColumn<int>("status");
+        const QString ipv6 = QStringLiteral("postgresql://alice:S3cret-word@[::1:56780/masktest");
+        const QString keywords = QStringLiteral("host=127.0.0.1 password=S3cret-word dbname=masktest");
+        QTest::newRow("shown, IPv6 not closed") << QStringList{"--show-location", "--database", ipv6} << 0;
+        QTest::newRow("shown, key=value") << QStringList{"--show-location", "--database", keywords} << 0;
+        QTest::newRow("report, upper-case scheme")
+            << QStringList{"--report", "1", "--output", "%F.xlsx", "--database", ipv6.toUpper()} << 1;
+        QTest::newRow("created, bad escape")
+            << QStringList{"--create-database", "postgresql://alice:S3cret-word%zz@127.0.0.1/masktest"} << 1;
+        QTest::newRow("converted, one slash")
+            << QStringList{"--import-legacy", "%O", "--database", "postgresql:/alice:S3cret-word@127.0.0.1/x"} << 1;
+    }
+    void locationsNeverShowAPassword()
+    {
+        QFETCH(QStringList, arguments);
+        const QString file = m_dir.filePath(QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-'));
+        arguments.replaceInStrings(QStringLiteral("%F"), file);
+        arguments.replaceInStrings(QStringLiteral("%O"),
+                                   qEnvironmentVariable("VANTOR_FIXTURES")
+                                       + QStringLiteral("/legacy/MaskTest-text.mdb"));
+        const auto [code, output] = vantor::test::run(QStringList{QStringLiteral(VANTOR_EXECUTABLE)} + arguments);
+        QTEST(code, "status");
+        QVERIFY(!output.isEmpty());
+        QVERIFY(!output.contains(u"S3cret-word", Qt::CaseInsensitive)); // the output itself would show it
     }
 
     // The rule as the program applies it to its real environment, copied to a folder of its

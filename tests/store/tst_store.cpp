@@ -1,6 +1,7 @@
 #include "testdatabase.h"
 
 #include <connection.h>
+#include <copyrecords.h>
 #include <masktest.h>
 #include <recordset.h>
 #include <sqliteengine.h>
@@ -409,6 +410,11 @@ private slots:
         QTest::newRow("as SQL") << "[Year] = Year(Now)" << QStringList{"B200"};
         QTest::newRow("spaced, lower case") << "[Year] = year( now() )" << QStringList{"B200"};
         QTest::newRow("both") << "Last = 'O''Year(Now)' OR [Year] = YEAR(NOW)" << QStringList{"A100", "B200"};
+        // The year on the left compares as it does on the right, its operator turned round.
+        QTest::newRow("year on the left") << "Year(Now) = [Year]" << QStringList{"B200"};
+        QTest::newRow("later than the year") << "Year(Now) > [Year]" << QStringList{"A100"};
+        QTest::newRow("not later than the year") << "Year(Now) <= [Year]" << QStringList{"B200"};
+        QTest::newRow("not the year") << "Year(Now) <> [Year]" << QStringList{"A100"};
     }
     void jetYearOfNowIsTranslatedOutsideStringLiteralsOnly()
     {
@@ -514,6 +520,66 @@ private slots:
         QVERIFY(!rs.deleteCurrent());
         QCOMPARE(test::readRows(path), before);
     }
+    // Copying keeps every value exactly or refuses, naming the record and the field, and writes
+    // nothing: a file's records into a new file, or into a server database without table MT.
+    void copyKeepsEveryValueOrRefuses_data()
+    {
+        QTest::addColumn<QString>("change"); // made on the source file's second or third record
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<bool>("targetHoldsRecords");
+        QTest::addColumn<QStringList>("refusal"); // what the refusal says; empty: copied
+        const QString onSecond = QStringLiteral(R"(UPDATE "MT" SET "%1" = ? WHERE "ID" = 'A002')");
+        QTest::newRow("plain") << QString() << QVariant() << false << QStringList();
+        QTest::newRow("NUL") << onSecond.arg("Last") << QVariant(QStringLiteral("Ba\0d")) << false
+                             << (test::onServer() ? QStringList{"Record 2 ", "\"A002\"", "Last", "NUL"}
+                                                  : QStringList());
+        QTest::newRow("not UTF-8") << onSecond.arg("First")
+                                   << QVariant(QByteArray("Ba\xff"
+                                                          "d"))
+                                   << false << QStringList{"Record 2 ", "\"A002\"", "First", "UTF-8"};
+        QTest::newRow("BLOB") << QStringLiteral(R"(UPDATE "MT" SET "Rank" = X'00FF' WHERE "ID" = 'A003')") << QVariant()
+                              << false << QStringList{"Record 3 ", "\"A003\"", "Rank", "BLOB"};
+        QTest::newRow("target holds records")
+            << QString() << QVariant() << true << QStringList{"already holds records"};
+    }
+    void copyKeepsEveryValueOrRefuses()
+    {
+        QFETCH(QString, change);
+        QFETCH(QVariant, value);
+        QFETCH(bool, targetHoldsRecords);
+        QFETCH(QStringList, refusal);
+        const QString source = m_dir.filePath(QStringLiteral("source%1.mdb").arg(++m_files));
+        QVERIFY(!masktest::createDatabase(RecordsLocation::file(source)));
+        for (const char* id : {"A001", "A002", "A003"})
+            QVERIFY(test::execute(source, QStringLiteral(R"(INSERT INTO "MT" ("ID", "Last") VALUES (?, 'Baker'))"),
+                                  {QString::fromLatin1(id)}));
+        // The not-UTF-8 text goes in as bytes cast to text, as another program could write it.
+        if (value.typeId() == QMetaType::QByteArray)
+            change.replace(u'?', QStringLiteral("CAST(? AS TEXT)"));
+        if (!change.isEmpty())
+            QVERIFY(test::execute(source, change, value.isValid() ? QVariantList{value} : QVariantList{}));
+        const QString target = targetHoldsRecords ? database({row({{"ID", "K001"}})}) : emptyLocation();
+        const QList<Row> before = targetHoldsRecords ? test::readRows(target) : QList<Row>();
+
+        qsizetype copied = -1;
+        const StoreError error
+            = masktest::copyRecords(RecordsLocation::file(source), RecordsLocation::fromText(target), &copied);
+        for (const QString& said : std::as_const(refusal))
+            QVERIFY2(error.description.contains(said), qPrintable(error.description));
+        if (refusal.isEmpty()) {
+            QVERIFY2(!error, qPrintable(error.description));
+            QCOMPARE(copied, 3);
+            QCOMPARE(test::readRows(target), test::readRows(source));
+        } else if (targetHoldsRecords) {
+            QCOMPARE(test::readRows(target), before);
+        } else if (test::onServer()) {
+            Connection check;
+            QVERIFY(!check.open(test::connectionString(target)));
+            QCOMPARE(masktest::verifySchema(check).number, qint32(TableNotFound)); // not even the table is left
+        } else {
+            QVERIFY(!QFile::exists(target));
+        }
+    }
     void sampleMembersArePlausible()
     {
         const QString path = emptyLocation();
@@ -617,16 +683,41 @@ private slots:
         QVERIFY2(error.description.contains(named), qPrintable(error.description));
         QVERIFY(!error.description.contains(clerkPassword) && !error.description.contains(outsiderPassword));
     }
+    // A password in a location is refused, whatever the form, and never shown: neither where
+    // libpq understands the location nor where it cannot read it and says why.
+    void passwordInTheLocationIsRefusedAndNeverShown_data()
+    {
+        QTest::addColumn<QString>("location"); // PW: the password
+        QTest::addColumn<bool>("understood");
+        QTest::newRow("URI") << "postgresql://clerk:PW@127.0.0.1:5432/masktest" << true;
+        QTest::newRow("upper-case scheme") << "POSTGRESQL://clerk:PW@127.0.0.1:5432/masktest" << true;
+        QTest::newRow("key=value") << "host=127.0.0.1 dbname=masktest user=clerk password=PW" << true;
+        QTest::newRow("IPv6 address not closed") << "postgresql://clerk:PW@[::1:5432/masktest" << false;
+        QTest::newRow("upper case, not closed") << "POSTGRESQL://clerk:PW@[::1:5432/masktest" << false;
+        QTest::newRow("bad escape") << "postgresql://clerk:PW%zz@127.0.0.1/masktest" << false;
+        QTest::newRow("parameter with a second =") << "postgresql://127.0.0.1/masktest?password=PW=x" << false;
+        QTest::newRow("bad escape in a parameter") << "postgresql://127.0.0.1/masktest?password=%zzPW" << false;
+        QTest::newRow("key=value, quote not closed") << "host=127.0.0.1 password='PW dbname=masktest" << false;
+        QTest::newRow("one slash") << "postgresql:/clerk:PW@127.0.0.1/masktest" << false;
+        QTest::newRow("another scheme") << "mysql://clerk:PW@127.0.0.1/masktest" << false;
+    }
     void passwordInTheLocationIsRefusedAndNeverShown()
     {
-        const QString location = QStringLiteral("postgresql://%1:%2@127.0.0.1:%3/%4")
-                                     .arg(clerk, clerkPassword, server.port, clerkDatabase({}));
+        QFETCH(QString, location);
+        QFETCH(bool, understood);
+        location.replace(QStringLiteral("PW"), clerkPassword);
+        const RecordsLocation records = RecordsLocation::fromText(location);
+        QVERIFY(records.isServer());
+        QVERIFY(!records.displayName().contains(clerkPassword));
+        QCOMPARE(records.displayName().contains(u"\"masktest\""), understood);
         RecordSet rs;
         const StoreError error = open(rs, location);
         QCOMPARE(error.number, qint32(InvalidArgument));
-        QVERIFY2(error.description.contains(u".pgpass"), qPrintable(error.description));
         QVERIFY(!error.description.contains(clerkPassword));
-        QVERIFY(!RecordsLocation::fromText(location).displayName().contains(clerkPassword));
+        QCOMPARE(error.description.contains(u".pgpass"), understood);
+        const StoreError refused = masktest::createDatabase(records);
+        QCOMPARE(refused.number, qint32(InvalidArgument));
+        QVERIFY(!refused.description.contains(clerkPassword));
     }
     void clerkWorksWithTheFourRightsAlone()
     {
