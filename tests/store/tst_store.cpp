@@ -1,4 +1,4 @@
-#include "testdatabase.h"
+#include "storetest.h"
 
 #include <connection.h>
 #include <copyrecords.h>
@@ -14,48 +14,13 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QSqlQuery>
-#include <QTemporaryDir>
-#include <QTest>
 
 #include <optional>
 
 using namespace vantor;
+using namespace vantor::storetest;
 using vantor::test::row;
 using vantor::test::Row;
-
-namespace {
-const QString AllById = QStringLiteral("SELECT * FROM MT ORDER BY ID ASC");
-
-StoreError open(RecordSet& rs, const QString& path, const QString& sql = AllById, const QVariantList& params = {},
-                Reading reading = Reading::OnDemand)
-{
-    return rs.open(sql, test::connectionString(path), params, reading);
-}
-QString text(const RecordSet& rs, const char* field)
-{
-    return rs.value(QString::fromLatin1(field)).toString();
-}
-} // namespace
-
-// What the tests of each engine share: a temporary folder and records made in it.
-class StoreTest : public QObject
-{
-    Q_OBJECT
-
-protected:
-    QString database(const QList<Row>& rows)
-    {
-        return test::createDatabase(m_dir.path(), rows, QString::number(++m_files) + QStringLiteral(".mdb"));
-    }
-    // Where new records can be made: a file name not yet taken, or a new, empty database.
-    QString emptyLocation()
-    {
-        return test::onServer() ? test::testServer().uri(test::testServer().newDatabase())
-                                : m_dir.filePath(QString::number(++m_files) + QStringLiteral(".mdb"));
-    }
-    QTemporaryDir m_dir;
-    int m_files = 0;
-};
 
 // The record store on records files: what only a file can do or suffer.
 class tst_StoreFile : public StoreTest
@@ -580,6 +545,34 @@ private slots:
             QVERIFY(!QFile::exists(target));
         }
     }
+    // A failure names the records and its cause, never the statement behind it: the windows
+    // show it to clerks, and a command prints it.
+    void failuresNameTheRecordsNeverTheStatement_data()
+    {
+        QTest::addColumn<bool>("list"); // a record set; otherwise a value of the store's own
+        QTest::newRow("a set whose condition cannot be run") << true;
+        QTest::newRow("a value from a table that is gone") << false;
+    }
+    void failuresNameTheRecordsNeverTheStatement()
+    {
+        QFETCH(bool, list);
+        const QString path = database({row({{"ID", "A100"}})});
+        StoreError error;
+        if (list) {
+            RecordSet rs;
+            error = open(rs, path, QStringLiteral("SELECT * FROM MT WHERE NoSuchFunction(ID) = 1"));
+        } else {
+            Connection connection;
+            QVERIFY(!connection.open(test::connectionString(path)));
+            QVariant value;
+            error = connection.readValue(QStringLiteral("SELECT Count(*) FROM Gone"), {}, value);
+        }
+        QVERIFY(error);
+        QVERIFY2(error.description.contains(RecordsLocation::fromText(path).displayName()),
+                 qPrintable(error.description));
+        for (const char* never : {"SELECT", "FROM", "WHERE"})
+            QVERIFY2(!error.description.contains(QLatin1String(never)), qPrintable(error.description));
+    }
     void sampleMembersArePlausible()
     {
         const QString path = emptyLocation();
@@ -609,154 +602,6 @@ private slots:
     }
 };
 
-// The record store on a server: what only a server can do or suffer.
-class tst_StoreServer : public StoreTest
-{
-    Q_OBJECT
-
-    const test::TestServer& server = test::testServer();
-    // Roles of this run alone: other tests share the server.
-    const QString clerk = QStringLiteral("clerk_%1").arg(QCoreApplication::applicationPid());
-    const QString outsider = QStringLiteral("outsider_%1").arg(QCoreApplication::applicationPid());
-    const QString clerkPassword = QStringLiteral("Cl3rk-%1").arg(QCoreApplication::applicationPid());
-    const QString outsiderPassword = QStringLiteral("0uts1der-%1").arg(QCoreApplication::applicationPid());
-
-    // The records as a clerk reaches them: a database with MT, and the four rights on it that
-    // README gives the clerks' role.
-    QString clerkDatabase(const QList<Row>& rows)
-    {
-        const QString admin = database(rows);
-        const QString name = admin.section(u'/', 3).section(u'?', 0, 0);
-        if (!server.execute(QStringLiteral(R"(GRANT SELECT, INSERT, UPDATE, DELETE ON "MT" TO %1)").arg(clerk), name))
-            return {};
-        return name;
-    }
-    // The first failure met on the way the records window opens the records.
-    static StoreError openAsTheWindowDoes(const QString& location, RecordSet& rs)
-    {
-        Connection connection;
-        StoreError error = connection.open(test::connectionString(location));
-        if (!error)
-            error = masktest::verifySchema(connection);
-        if (!error)
-            error = open(rs, location);
-        return error;
-    }
-
-private slots:
-    void initTestCase()
-    {
-        QVERIFY(server.createRole(clerk, clerkPassword));
-        QVERIFY(server.createRole(outsider, outsiderPassword));
-        // The password file libpq reads: the locations below name no password.
-        const QString path = m_dir.filePath(QStringLiteral("pgpass"));
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly) && file.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
-        file.write(QStringLiteral("127.0.0.1:%1:*:%2:%3\n127.0.0.1:%1:*:%4:%5\n")
-                       .arg(server.port, clerk, clerkPassword, outsider, outsiderPassword)
-                       .toUtf8());
-        file.close();
-        qputenv("PGPASSFILE", path.toUtf8());
-    }
-    // The window's own start-up tests meet a server that is not there, a database or table that
-    // is missing and a wrong or missing password; these failures only the store sees.
-    void failuresSayWhatIsWrong_data()
-    {
-        QTest::addColumn<bool>("withoutRights"); // the outsider's role, rather than the clerk's
-        QTest::addColumn<QString>("parameters"); // libpq's own, after the location
-        QTest::addColumn<int>("number");
-        QTest::addColumn<QString>("named"); // what the message names
-        QTest::newRow("role without rights") << true << "" << int(AccessDenied) << "DELETE";
-        // libpq's own parameters are honoured: the test server has no SSL.
-        QTest::newRow("SSL required") << false << "?sslmode=require" << int(ServerUnavailable) << "SSL";
-    }
-    void failuresSayWhatIsWrong()
-    {
-        QFETCH(bool, withoutRights);
-        QFETCH(QString, parameters);
-        const QString location
-            = server.uri(clerkDatabase({row({{"ID", "A100"}})}), withoutRights ? outsider : clerk) + parameters;
-        RecordSet rs;
-        const StoreError error = openAsTheWindowDoes(location, rs);
-        QTEST(int(error.number), "number");
-        QFETCH(QString, named);
-        QVERIFY2(error.description.contains(named), qPrintable(error.description));
-        QVERIFY(!error.description.contains(clerkPassword) && !error.description.contains(outsiderPassword));
-    }
-    // A password in a location is refused, whatever the form, and never shown: neither where
-    // libpq understands the location nor where it cannot read it and says why.
-    void passwordInTheLocationIsRefusedAndNeverShown_data()
-    {
-        QTest::addColumn<QString>("location"); // PW: the password
-        QTest::addColumn<bool>("understood");
-        QTest::newRow("URI") << "postgresql://clerk:PW@127.0.0.1:5432/masktest" << true;
-        QTest::newRow("upper-case scheme") << "POSTGRESQL://clerk:PW@127.0.0.1:5432/masktest" << true;
-        QTest::newRow("key=value") << "host=127.0.0.1 dbname=masktest user=clerk password=PW" << true;
-        QTest::newRow("IPv6 address not closed") << "postgresql://clerk:PW@[::1:5432/masktest" << false;
-        QTest::newRow("upper case, not closed") << "POSTGRESQL://clerk:PW@[::1:5432/masktest" << false;
-        QTest::newRow("bad escape") << "postgresql://clerk:PW%zz@127.0.0.1/masktest" << false;
-        QTest::newRow("parameter with a second =") << "postgresql://127.0.0.1/masktest?password=PW=x" << false;
-        QTest::newRow("bad escape in a parameter") << "postgresql://127.0.0.1/masktest?password=%zzPW" << false;
-        QTest::newRow("key=value, quote not closed") << "host=127.0.0.1 password='PW dbname=masktest" << false;
-        QTest::newRow("one slash") << "postgresql:/clerk:PW@127.0.0.1/masktest" << false;
-        QTest::newRow("another scheme") << "mysql://clerk:PW@127.0.0.1/masktest" << false;
-    }
-    void passwordInTheLocationIsRefusedAndNeverShown()
-    {
-        QFETCH(QString, location);
-        QFETCH(bool, understood);
-        location.replace(QStringLiteral("PW"), clerkPassword);
-        const RecordsLocation records = RecordsLocation::fromText(location);
-        QVERIFY(records.isServer());
-        QVERIFY(!records.displayName().contains(clerkPassword));
-        QCOMPARE(records.displayName().contains(u"\"masktest\""), understood);
-        RecordSet rs;
-        const StoreError error = open(rs, location);
-        QCOMPARE(error.number, qint32(InvalidArgument));
-        QVERIFY(!error.description.contains(clerkPassword));
-        QCOMPARE(error.description.contains(u".pgpass"), understood);
-        const StoreError refused = masktest::createDatabase(records);
-        QCOMPARE(refused.number, qint32(InvalidArgument));
-        QVERIFY(!refused.description.contains(clerkPassword));
-    }
-    void clerkWorksWithTheFourRightsAlone()
-    {
-        const QString location = server.uri(clerkDatabase({row({{"ID", "A100"}})}), clerk);
-        RecordSet rs;
-        const StoreError error = openAsTheWindowDoes(location, rs);
-        QVERIFY2(!error, qPrintable(error.description));
-        QVERIFY(!rs.addNew() && !rs.setValue(QStringLiteral("ID"), QStringLiteral("B200")) && !rs.update());
-        QVERIFY(!rs.setValue(QStringLiteral("Last"), QStringLiteral("BAKER")) && !rs.update());
-        QVERIFY(!rs.moveFirst() && !rs.deleteCurrent());
-        QCOMPARE(test::readRows(location), QList<Row>{row({{"ID", "B200"}, {"Last", "BAKER"}})});
-    }
-    // The window's restart test sees a write fail while the server is down and go through once it
-    // is back; an open set must also read its next page over a new connection.
-    void lostConnectionIsFoundAgain()
-    {
-        QTemporaryDir own;
-        const std::unique_ptr<test::TestServer> mine = test::TestServer::startPrivate(own.path());
-        QVERIFY(mine);
-        const QString location = mine->uri(mine->newDatabase());
-        QVERIFY(!masktest::createDatabase(RecordsLocation::fromText(location), 100));
-        RecordSet rs;
-        QVERIFY(!open(rs, location));
-        const QString first = text(rs, "ID");
-        // Killed and back before the next statement: nothing was sent on the lost connection,
-        // so the statement simply goes to a new one.
-        QVERIFY(mine->control(QStringLiteral("halt")) && mine->control(QStringLiteral("resume")));
-        QVERIFY(!rs.moveLast());
-        StoreError pageError;
-        QVERIFY2(!rs.value(0, &pageError).toString().isEmpty(), qPrintable(pageError.description)); // a new page
-        QVERIFY(mine->control(QStringLiteral("halt")) && mine->control(QStringLiteral("resume")));
-        QVERIFY(!rs.moveFirst() && !rs.setValue(QStringLiteral("Last"), QStringLiteral("AFTER")) && !rs.update());
-        RecordSet again;
-        QVERIFY(!open(again, location));
-        QCOMPARE(text(again, "ID"), first);
-        QCOMPARE(text(again, "Last"), QStringLiteral("AFTER"));
-    }
-};
-
 // Runs the tests of every engine, then those of the engine under test alone.
 int main(int argc, char* argv[])
 {
@@ -764,8 +609,8 @@ int main(int argc, char* argv[])
     tst_Store common;
     int status = QTest::qExec(&common, argc, argv);
     if (test::onServer()) {
-        tst_StoreServer server;
-        status |= QTest::qExec(&server, argc, argv);
+        status |= runServerTests(argc, argv);
+        status |= runWaitTests(argc, argv);
     } else {
         tst_StoreFile file;
         status |= QTest::qExec(&file, argc, argv);
